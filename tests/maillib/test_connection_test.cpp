@@ -1,0 +1,96 @@
+// The connection test against the real servers, beyond what the account
+// page's test shows (right and wrong POP3 password, dead POP3 port): a
+// silent server, the SMTP session up to RCPT, SMTP AUTH, unusable settings.
+#include "tests/maillib/MailTestSupport.h"
+
+#include "engine/maillib/CConnectionTest.h"
+#include "engine/maillib/SettingCheck.h"
+#include "tests/common/CSilentServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Outcome = EConnectionOutcome;
+
+class ConnectionTest : public MailServerTest {
+protected:
+    static std::string Own() { return "me@example.com"; }
+};
+
+TEST_F(ConnectionTest, DeadPortCannotConnectAndSilentServerDoesNotAnswer) {
+    const std::string dead = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    EXPECT_EQ(CConnectionTest::TestPop3(dead, "u", "p").eOutcome, Outcome::CannotConnect);
+    EXPECT_EQ(CConnectionTest::TestSmtp(dead, Own(), "").eOutcome, Outcome::CannotConnect);
+    CSilentServer silent;
+    const std::string quiet = "127.0.0.1:" + std::to_string(silent.Port());
+    EXPECT_EQ(CConnectionTest::TestPop3(quiet, "u", "p").eOutcome, Outcome::NoAnswer);
+}
+
+TEST_F(ConnectionTest, SmtpStopsAtTheRecipientAndSendsNothing) {
+    CConnectionCheck check =
+        CConnectionTest::TestSmtp(Servers().SmtpServer(), Own(), " phone@example.net ");
+    EXPECT_EQ(check.eOutcome, Outcome::Ok) << check.strDescription;
+    EXPECT_EQ(check.strRecipient, "phone@example.net");
+    EXPECT_EQ(check.strReply.rfind("250", 0), 0u) << check.strReply;
+
+    Servers().SetSmtpFault("rcpt 550");
+    check = CConnectionTest::TestSmtp(Servers().SmtpServer(), Own(), "gone@example.net");
+    Servers().SetSmtpFault("");
+    EXPECT_EQ(check.eOutcome, Outcome::RecipientRefused);
+    EXPECT_EQ(check.strReply.rfind("550", 0), 0u) << check.strReply;
+    EXPECT_NE(check.strDescription.find("550"), std::string::npos);
+    EXPECT_TRUE(ReceivedMails().empty());
+}
+
+TEST_F(ConnectionTest, SmtpLoginIsTriedWithTheServerTextsAccount) {
+    Servers().AddSmtpUser("sender", "smtp-Secret-1");
+    const std::string port = std::to_string(Servers().SmtpPort());
+    CConnectionCheck good = CConnectionTest::TestSmtp(
+        "smtp://sender:smtp-Secret-1@127.0.0.1:" + port, Own(), "phone@example.net");
+    EXPECT_EQ(good.eOutcome, Outcome::Ok) << good.strDescription;
+    CConnectionCheck bad = CConnectionTest::TestSmtp(
+        "smtp://sender:smtp-Wrong-22@127.0.0.1:" + port, Own(), "phone@example.net");
+    EXPECT_EQ(bad.eOutcome, Outcome::LoginRefused) << bad.strDescription;
+    EXPECT_EQ(bad.strDescription.find("smtp-Wrong-22"), std::string::npos);
+    EXPECT_TRUE(ReceivedMails().empty());
+}
+
+TEST_F(ConnectionTest, UnusableSettingsAreNamedWithoutTouchingTheNetwork) {
+    EXPECT_EQ(CConnectionTest::TestPop3("", "u", "p").eOutcome, Outcome::Missing);
+    EXPECT_EQ(CConnectionTest::TestPop3("pop.example.jp:99999", "u", "p").eOutcome,
+              Outcome::BadSetting);
+    EXPECT_EQ(CConnectionTest::TestPop3(Servers().Pop3Server(), "", "p").eOutcome,
+              Outcome::Missing);
+    EXPECT_EQ(CConnectionTest::TestSmtp(Servers().SmtpServer(), "not an address", "").eOutcome,
+              Outcome::BadSetting);
+    EXPECT_EQ(CConnectionTest::TestSmtp(Servers().SmtpServer(), Own(), "a@b\r\nDATA").eOutcome,
+              Outcome::BadSetting);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingCheck, ServerTextsAndAddressesAsTheAccountPageWarnsAboutThem) {
+    using P = EServerTextProblem;
+    EXPECT_EQ(CheckServerText("", EMailProtocol::Pop3), P::None);
+    EXPECT_EQ(CheckServerText(" pop.example.jp:1110 ", EMailProtocol::Pop3), P::None);
+    EXPECT_EQ(CheckServerText("smtps://u:p@smtp.example.jp:465/", EMailProtocol::Smtp), P::None);
+    EXPECT_EQ(CheckServerText("pop.example.jp:99999", EMailProtocol::Pop3), P::PortOutOfRange);
+    EXPECT_EQ(CheckServerText("pop3s://[::1]:0", EMailProtocol::Pop3), P::PortOutOfRange);
+    EXPECT_EQ(CheckServerText("pop.example.jp:", EMailProtocol::Pop3), P::Unreadable);
+    EXPECT_EQ(CheckServerText("bad host:110", EMailProtocol::Pop3), P::Unreadable);
+    EXPECT_EQ(CheckServerText("smtp://smtp.example.jp", EMailProtocol::Pop3), P::Unreadable);
+    EXPECT_EQ(CheckServerText("pop3://", EMailProtocol::Pop3), P::Unreadable);
+
+    EXPECT_TRUE(IsWellFormedMailAddress(" taro@example.jp "));
+    EXPECT_TRUE(IsWellFormedMailAddress("me@[127.0.0.1]"));
+    EXPECT_FALSE(IsWellFormedMailAddress("not an address"));
+    EXPECT_FALSE(IsWellFormedMailAddress("taro@"));
+    EXPECT_FALSE(IsWellFormedMailAddress("@example.jp"));
+    EXPECT_FALSE(IsWellFormedMailAddress("taro@example..jp"));
+    EXPECT_FALSE(IsWellFormedMailAddress("Taro <taro@example.jp>"));
+}
+
+} // namespace
