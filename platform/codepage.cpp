@@ -122,6 +122,22 @@ std::size_t Cp932CharLength(std::string_view text, std::size_t offset) {
     return 1;
 }
 
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
 std::string MbsUpper(std::string_view text) {
     std::string upper(text);
     for (std::size_t i = 0; i < upper.size();) {
